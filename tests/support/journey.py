@@ -3,15 +3,18 @@
 
     python3 journey.py --bundle build/Vellmora.app --work DIR [--interactive] [--interrupt HOW]
 
-It makes a real runtime archive (the machine's CPython laid out as a standalone build), serves it
-from 127.0.0.1, copies the bundle into DIR with a wheelhouse holding a stand-in engine wheel that
-the "main" engine list names and a manifest that points at the server, and starts the launcher with
-XDG_DATA_HOME in DIR/"Application Support/Välja" (a space and a non-ASCII letter, as on a Mac). The
-product's own bootstrap.py then makes real environments and pip installs the wheel.
+It makes a real runtime archive (the machine's CPython laid out as a standalone build) and two
+stand-in engine wheels (one of them large enough to watch its download), serves them from
+127.0.0.1, copies the bundle into DIR with a manifest and a "main" engine lock that point at the
+server, and starts the launcher with XDG_DATA_HOME in DIR/"Application Support/Välja" (a space and
+a non-ASCII letter, as on a Mac). The product's own bootstrap.py then makes real environments,
+downloads the wheels and pip installs them.
 
 --interactive starts it on your display and waits until you close it. Otherwise it runs under
 its own Xvfb, presses "Start setup" with a real mouse click, and saves a screenshot of each stage
-(first use, downloading, installing the engines, the stand-in studio) in DIR/screenshots. It exits 0
+(first use, downloading the runtime, downloading and installing the engines, the stand-in studio)
+in DIR/screenshots. --repair then runs a repair, which must reach the studio without asking the
+server for anything. It exits 0
 when the studio was reached from the main environment and could import the engine. --interrupt
 first stops the launcher mid-download (SIGKILL, SIGTERM, SIGINT, SIGHUP or Ctrl+Q) and checks that
 no setup command outlives it, then starts it again to resume the partial archive. --other-starts, during the download, starts the same bundle again (it must hand
@@ -45,6 +48,8 @@ CONTENT_HEIGHT = 720
 # As "Application Support" on a Mac: the runtime path has a space, and a letter outside ASCII here.
 DATA_FOLDER = os.path.join("Application Support", "Välja")
 INSTALLING_ENGINES = "Installing the voice engines"
+DOWNLOADING_ENGINES = "Downloading the voice engines"
+VOICES_BYTES = 24_000_000  # the large wheel: its download lasts long enough to be seen
 # The library part of the runtime archive takes a while to pack; it is the same for every journey.
 ARCHIVE_CACHE = os.path.join(tempfile.gettempdir(), "vlmr-runtime-archive-%d" % os.getuid())
 
@@ -73,25 +78,21 @@ def prepare(bundle, work, padding, slow):
                           check=True, capture_output=True, text=True)
     archive = json.loads(made.stdout)
     faults = ("--slow", str(slow)) if slow else ()
-    server = https_server.ServerProcess(archive_path, os.path.join(work, "server"), *faults, timeout=60)
+    wheels = [wheelhouse.build_wheel(os.path.join(work, "serve")),
+              wheelhouse.build_wheel(os.path.join(work, "serve"), "vellmora_demo_voices", padding=VOICES_BYTES)]
+    server = https_server.ServerProcess(os.path.join(work, "serve"), os.path.join(work, "server"), *faults,
+                                        timeout=60)
     demo_bundle = os.path.join(work, "Vellmora.app")
     shutil.copytree(bundle, demo_bundle, symlinks=True)
     packaged = os.path.join(demo_bundle, "Contents", "Resources", "runtime")
-    add_demo_engine(packaged)
+    wheelhouse.write_lock(os.path.join(packaged, "engines", "pylock.main.toml"), wheels, server.url("/"))
     write_manifest(packaged, {"url": server.url("/runtime.tar.gz"), "sha256": archive["sha256"],
                               "size": archive["size"]})
     return server, demo_bundle, archive
 
 
-def add_demo_engine(packaged):
-    """A wheelhouse with the stand-in engine, named by the main environment's list."""
-    wheelhouse.build_wheel(os.path.join(packaged, "wheels"))
-    with open(os.path.join(packaged, "engines", "main.txt"), "a", encoding="utf-8") as handle:
-        handle.write(wheelhouse.DEMO_ENGINE + "==" + wheelhouse.DEMO_VERSION + "\n")
-
-
 def write_manifest(packaged, python):
-    """The manifest the build would write for this copy: its digest covers the wheelhouse too."""
+    """The manifest the build would write for this copy: its digest covers the engine lock too."""
     manifest = os.path.join(packaged, "runtime-manifest.json")
     with open(manifest, "w", encoding="utf-8") as handle:
         json.dump({"python": python}, handle, indent=2)
@@ -200,11 +201,11 @@ def setup_commands_running(work):
     return found
 
 
-def start_launcher(bundle, environment, log):
+def start_launcher(bundle, environment, log, arguments=()):
     executable = os.path.join(bundle, "Contents", "MacOS", "Vellmora")
     # Its own output is kept beside the screenshots, for when a journey fails.
     with open(log, "ab") as output:
-        return subprocess.Popen([executable], env=environment, stdout=output, stderr=subprocess.STDOUT)
+        return subprocess.Popen([executable, *arguments], env=environment, stdout=output, stderr=subprocess.STDOUT)
 
 
 def interrupt_during_download(xvfb, bundle, environment, work, how):
@@ -254,7 +255,7 @@ def other_starts_during_download(xvfb, bundle, environment, work, first, first_w
         before = xvfb.window_image(window, os.path.join(work, "other-copy-before.png"))
         xvfb.click_start_setup(window)
         # Its window changes once the press was handled (refused, or the start of an attempt).
-        wait_for(lambda: xvfb.window_image(window, os.path.join(shots, "5-other-copy-refused.png")) != before, 10,
+        wait_for(lambda: xvfb.window_image(window, os.path.join(shots, "6-other-copy-refused.png")) != before, 10,
                  "the other copy to answer the press")
         if record(work).get("label") != "Downloading the studio runtime…":
             raise JourneyError("the first attempt was no longer downloading when the other copy tried")
@@ -264,6 +265,18 @@ def other_starts_during_download(xvfb, bundle, environment, work, first, first_w
         other.terminate()
         other.wait(10)
     print("a second start handed over; another copy was refused a second attempt")
+
+
+def screenshot_engine_download(xvfb, work, path):
+    """Taken while the large wheel arrives, so the picture shows its MB figures."""
+    def downloading():
+        return record(work).get("label", "").startswith(DOWNLOADING_ENGINES) and record(work)["download_total"] > 0
+
+    wait_for(downloading, 180, "the engine download")
+    time.sleep(1.2)
+    print(xvfb.screenshot(path))
+    if not downloading():
+        raise JourneyError("the engine download had ended when its screenshot was taken: %r" % record(work))
 
 
 def installing_engines(work):
@@ -297,7 +310,28 @@ def check_studio_environment(work):
     print("the studio ran from", main_python, "and imported", wheelhouse.DEMO_ENGINE)
 
 
-def headless(bundle, work, server, interrupt, other_starts=False):
+def repair_without_downloads(xvfb, bundle, environment, work, server):
+    """A repair with the same manifest and locks takes every file from the runtime directory."""
+    asked = len(server.requests())
+    launcher = start_launcher(bundle, environment, os.path.join(work, "launcher-repair.log"), ["--repair"])
+    try:
+        window = wait_for(lambda: xvfb.window("Vellmora"), 90, "the repair's setup window")
+        time.sleep(1.0)
+        xvfb.click_start_setup(window)
+        wait_for(lambda: xvfb.window("Vellmora studio"), 180, "the stand-in studio after the repair")
+        if launcher.wait(60) != 0:
+            raise JourneyError("the repair's launcher ended with status %d" % launcher.returncode)
+    finally:
+        if launcher.poll() is None:
+            launcher.kill()
+            launcher.wait()
+    check_studio_environment(work)
+    if len(server.requests()) != asked:
+        raise JourneyError("the repair asked the server again: %r" % server.requests()[asked:])
+    print("the repair reached the studio without a request to the server")
+
+
+def headless(bundle, work, server, interrupt, other_starts=False, repair=False):
     xvfb = Xvfb()
     shots = os.path.join(work, "screenshots")
     launcher = None
@@ -318,17 +352,20 @@ def headless(bundle, work, server, interrupt, other_starts=False):
         print(xvfb.screenshot(os.path.join(shots, "2-downloading.png")))
         if other_starts:
             other_starts_during_download(xvfb, bundle, environment, work, launcher, window)
-        screenshot_engine_installation(xvfb, work, os.path.join(shots, "3-installing.png"))
+        screenshot_engine_download(xvfb, work, os.path.join(shots, "3-downloading-engines.png"))
+        screenshot_engine_installation(xvfb, work, os.path.join(shots, "4-installing.png"))
         wait_for(lambda: xvfb.window("Vellmora studio"), 180, "the stand-in studio")
         print("from the press to the studio: %.1f s" % (time.monotonic() - pressed))
         time.sleep(0.5)
-        print(xvfb.screenshot(os.path.join(shots, "4-studio.png")))
+        print(xvfb.screenshot(os.path.join(shots, "5-studio.png")))
         status = launcher.wait(60)
         if status != 0:
             raise JourneyError("the launcher ended with status %d" % status)
         check_studio_environment(work)
+        if repair:
+            repair_without_downloads(xvfb, bundle, environment, work, server)
         if interrupt:
-            ranges = [entry.get("range") for entry in server.requests()]
+            ranges = [entry.get("range") for entry in server.requests() if entry["path"] == "/runtime.tar.gz"]
             if not any(ranges[1:]):
                 raise JourneyError("the second start did not resume the download: %r" % ranges)
         if setup_commands_running(work):
@@ -375,7 +412,8 @@ def behind_proxy(work, how):
 def check_behind_proxy(work, how, used, unused, archive):
     with open(os.path.join(runtime_dir(work), attempt_logs(work)[0]), encoding="utf-8") as handle:
         log = handle.read()
-    line = "Proxy: http://%s:****@127.0.0.1:%d (from the %s)" % (PROXY_USER, used.port, {"system": "system settings"}.get(how, how))
+    source = "system settings" if how == "system" else how
+    line = "Proxy: http://%s:****@127.0.0.1:%d (from the %s)" % (PROXY_USER, used.port, source)
     if line not in log.splitlines() or urllib.parse.quote(PROXY_PASSWORD, "") in log or PROXY_PASSWORD in log:
         raise JourneyError("the attempt log lacks %r or shows the password: %r" % (line, log[:400]))
     if used.carried < archive["size"] or unused.tunnels:
@@ -393,6 +431,8 @@ def main(argv=None):
                         help="stop the first launcher this way mid-download, then start another")
     parser.add_argument("--other-starts", action="store_true",
                         help="mid-download, start the same bundle again and then another copy of it")
+    parser.add_argument("--repair", action="store_true",
+                        help="after the studio, repair: every file must come from the runtime directory")
     parser.add_argument("--proxy", choices=("system", "environment"),
                         help="behind GNOME's proxy, with or without another in https_proxy")
     parser.add_argument("--padding", type=int, default=30_000_000)
@@ -407,7 +447,7 @@ def main(argv=None):
             environment = launcher_environment(work, server)
             print("Vellmora's data folder for this demo:", os.path.join(work, DATA_FOLDER))
             return subprocess.run([os.path.join(bundle, "Contents", "MacOS", "Vellmora")], env=environment).returncode
-        headless(bundle, work, server, arguments.interrupt, arguments.other_starts)
+        headless(bundle, work, server, arguments.interrupt, arguments.other_starts, arguments.repair)
         if proxies:
             check_behind_proxy(work, arguments.proxy, *proxies[:2], archive)
         print("The stand-in studio was reached. Screenshots are in", os.path.join(work, "screenshots"))
