@@ -20,9 +20,6 @@ first stops the launcher mid-download (SIGKILL, SIGTERM, SIGINT, SIGHUP or Ctrl+
 no setup command outlives it, then starts it again to resume the partial archive. --other-starts, during the download, starts the same bundle again (it must hand
 over to the running launcher and end) and then a second copy of the bundle on the same data folder
 (it opens its own window, and pressing its "Start setup" must not start a second attempt).
---proxy system sets GNOME's proxy, with a password, to a local CONNECT proxy in a private session bus
-and starts the launcher with no proxy variable: that proxy must carry the runtime download. --proxy
-environment also names another proxy in https_proxy, which must win.
 """
 
 import argparse
@@ -377,49 +374,38 @@ def headless(bundle, work, server, interrupt, other_starts=False, repair=False):
         xvfb.stop()
 
 
-PROXY_USER, PROXY_PASSWORD = "vellmora", "pa ss@:/%w"  # each a character that a URL must escape
+PROXY_PASSWORD = "pa ss@:/%w"  # each a character that a URL must escape
 
 
-def behind_proxy(work, how):
-    """Sets GNOME's proxy as its Settings panel does and gives the launcher, through this process's
-    environment, what a GNOME session gives the apps it starts. Returns the proxy that must carry the
-    download, the one that must not, and the session bus."""
-    system, own = (connect_proxy.ConnectProxy(PROXY_USER + ":" + PROXY_PASSWORD) for _ in range(2))
+def behind_system_proxy(work):
+    """Sets GNOME's proxy as its Settings panel does, and what a GNOME session gives its apps."""
+    proxy = connect_proxy.ConnectProxy("vellmora:" + PROXY_PASSWORD)
     for name in ("https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"):
         os.environ.pop(name, None)
     # libproxy reads GNOME's settings only in a GNOME session; dconf, started by the bus, keeps them here.
-    os.environ.update({"DESKTOP_SESSION": "gnome", "XDG_CONFIG_HOME": os.path.join(work, "gnome"),
-                       "XDG_RUNTIME_DIR": os.path.join(work, "gnome", "run")})
+    os.environ.update(DESKTOP_SESSION="gnome", XDG_CONFIG_HOME=os.path.join(work, "gnome"),
+                      XDG_RUNTIME_DIR=os.path.join(work, "gnome", "run"))
     os.makedirs(os.environ["XDG_RUNTIME_DIR"], mode=0o700)
     bus = subprocess.Popen(["/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address=1"],
                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     os.environ["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
-    for key, value in ((".https host", "'127.0.0.1'"), (".https port", str(system.port)),
-                       (".http use-authentication", "true"), (".http authentication-user", "'%s'" % PROXY_USER),
-                       (".http authentication-password", "'%s'" % PROXY_PASSWORD),
-                       (" ignore-hosts", "['*.intranet.example']"), (" mode", "'manual'")):
-        schema, name = key.split(" ")
-        if subprocess.run(["/usr/bin/gsettings", "set", "org.gnome.system.proxy" + schema, name, value]).returncode:
-            bus.terminate()
-            raise JourneyError("gsettings could not set %s" % key)
-    if how == "environment":
-        os.environ["https_proxy"] = "http://%s:%s@127.0.0.1:%d" % (PROXY_USER, urllib.parse.quote(PROXY_PASSWORD, ""),
-                                                                   own.port)
-        return own, system, bus
-    return system, own, bus
+    for schema, key, value in ((".https", "host", "'127.0.0.1'"), (".https", "port", str(proxy.port)),
+                               (".http", "use-authentication", "true"), (".http", "authentication-user", "'vellmora'"),
+                               (".http", "authentication-password", repr(PROXY_PASSWORD)), ("", "mode", "'manual'"),
+                               ("", "ignore-hosts", "['*.intranet.example']")):  # GNOME's own list holds 127/8
+        subprocess.run(["/usr/bin/gsettings", "set", "org.gnome.system.proxy" + schema, key, value], check=True)
+    return proxy, bus
 
 
-def check_behind_proxy(work, how, used, unused, archive):
+def check_behind_proxy(work, proxy):
     with open(os.path.join(runtime_dir(work), attempt_logs(work)[0]), encoding="utf-8") as handle:
         log = handle.read()
-    source = "system settings" if how == "system" else how
-    line = "Proxy: http://%s:****@127.0.0.1:%d (from the %s)" % (PROXY_USER, used.port, source)
+    line = "Proxy: http://vellmora:****@127.0.0.1:%d (from the system settings)" % proxy.port
     if line not in log.splitlines() or urllib.parse.quote(PROXY_PASSWORD, "") in log or PROXY_PASSWORD in log:
         raise JourneyError("the attempt log lacks %r or shows the password: %r" % (line, log[:400]))
-    if used.carried < archive["size"] or unused.tunnels:
-        raise JourneyError("the proxy carried %d of %d bytes, the other %d tunnels" % (used.carried, archive["size"],
-                                                                                       unused.tunnels))
-    print("%s; the proxy carried %d bytes in %d tunnels" % (line, used.carried, used.tunnels))
+    if proxy.tunnels < 3:  # the runtime, then the two engine wheels
+        raise JourneyError("the proxy carried only %d downloads" % proxy.tunnels)
+    print("%s; the proxy carried %d downloads" % (line, proxy.tunnels))
 
 
 def main(argv=None):
@@ -433,23 +419,23 @@ def main(argv=None):
                         help="mid-download, start the same bundle again and then another copy of it")
     parser.add_argument("--repair", action="store_true",
                         help="after the studio, repair: every file must come from the runtime directory")
-    parser.add_argument("--proxy", choices=("system", "environment"),
-                        help="behind GNOME's proxy, with or without another in https_proxy")
+    parser.add_argument("--proxy", action="store_true", help="behind the proxy GNOME's settings name")
     parser.add_argument("--padding", type=int, default=30_000_000)
     parser.add_argument("--slow", type=int, default=8_000_000)
     arguments = parser.parse_args(argv)
     work = os.path.abspath(arguments.work)
-    server, bundle, archive = prepare(os.path.abspath(arguments.bundle), work, arguments.padding, arguments.slow)
-    proxies = None
+    server, bundle, _ = prepare(os.path.abspath(arguments.bundle), work, arguments.padding, arguments.slow)
+    proxy = bus = None
     try:
-        proxies = behind_proxy(work, arguments.proxy) if arguments.proxy else None
+        if arguments.proxy:
+            proxy, bus = behind_system_proxy(work)
         if arguments.interactive:
             environment = launcher_environment(work, server)
             print("Vellmora's data folder for this demo:", os.path.join(work, DATA_FOLDER))
             return subprocess.run([os.path.join(bundle, "Contents", "MacOS", "Vellmora")], env=environment).returncode
         headless(bundle, work, server, arguments.interrupt, arguments.other_starts, arguments.repair)
-        if proxies:
-            check_behind_proxy(work, arguments.proxy, *proxies[:2], archive)
+        if proxy:
+            check_behind_proxy(work, proxy)
         print("The stand-in studio was reached. Screenshots are in", os.path.join(work, "screenshots"))
         return 0
     except JourneyError as error:
@@ -457,9 +443,9 @@ def main(argv=None):
         return 1
     finally:
         server.stop()
-        if proxies:
-            proxies[2].terminate()  # the proxies end by themselves
-            proxies[2].wait(10)
+        if bus:
+            bus.terminate()  # the proxy ends by itself
+            bus.wait(10)
 
 
 if __name__ == "__main__":

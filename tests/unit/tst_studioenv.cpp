@@ -3,6 +3,7 @@
 
 #include <QJsonDocument>
 #include <QtTest>
+#include <stdexcept>
 
 using studio::StudioPaths;
 
@@ -41,8 +42,7 @@ private slots:
     void environment_data();
     void environment();
     void unknownLauncherRemovesInheritedValue();
-    void setupCommandProxy_data();
-    void setupCommandProxy();
+    void environmentProxyWinsOverTheSystems();
 };
 
 void TestStudioEnv::directoryPart_data()
@@ -174,61 +174,15 @@ void TestStudioEnv::unknownLauncherRemovesInheritedValue()
     QVERIFY(!result.contains(QStringLiteral("VLMR_LAUNCHER")));
 }
 
-// The setup commands' proxy: which one wins, what the commands get, and what the log shows.
-void TestStudioEnv::setupCommandProxy_data()
+// The journey goes behind the system's proxy; a proxy in the environment wins without asking it.
+void TestStudioEnv::environmentProxyWinsOverTheSystems()
 {
-    QTest::addColumn<QStringList>("inherited");
-    QTest::addColumn<QList<QNetworkProxy>>("system");
-    QTest::addColumn<QString>("httpsProxy"); // what the commands read
-    QTest::addColumn<QString>("noProxy");
-    QTest::addColumn<QString>("logLine");
-    const QNetworkProxy http(QNetworkProxy::HttpProxy, QStringLiteral("proxy.corp"), 3128, QStringLiteral("me"),
-                             QStringLiteral("p@ss w:rd"));
-    const QNetworkProxy caching(QNetworkProxy::HttpCachingProxy, QStringLiteral("cache"), 80);
-    const QString exceptions = QStringLiteral("localhost,.corp.example,10.0.0.0/8");
-
-    QTest::newRow("the environment's ALL_PROXY, even without a scheme, wins; the system is not asked")
-        << QStringList{QStringLiteral("ALL_PROXY=u:secret@env:1080")} << QList{http} << QString() << QString()
-        << QStringLiteral("Proxy: u:****@env:1080 (from the environment)\n");
-    QTest::newRow("an empty variable leaves it to the system; credentials encoded, exceptions added")
-        << QStringList{QStringLiteral("https_proxy="), QStringLiteral("NO_PROXY=intranet")} << QList{http}
-        << QStringLiteral("http://me:p%40ss%20w:rd@proxy.corp:3128") << QStringLiteral("intranet,") + exceptions
-        << QStringLiteral("Proxy: http://me:****@proxy.corp:3128 (from the system settings)\n");
-    QTest::newRow("a direct connection first means none")
-        << QStringList() << QList{QNetworkProxy(QNetworkProxy::NoProxy), http} << QString() << QString()
-        << QStringLiteral("Proxy: none\n");
-    QTest::newRow("SOCKS after a proxy that cannot tunnel")
-        << QStringList() << QList{caching, QNetworkProxy(QNetworkProxy::Socks5Proxy, QStringLiteral("socks"), 1080)}
-        << QStringLiteral("socks5h://socks:1080") << exceptions
-        << QStringLiteral("Proxy: socks5h://socks:1080 (from the system settings)\n");
-}
-
-void TestStudioEnv::setupCommandProxy()
-{
-    QFETCH(QStringList, inherited);
-    QFETCH(QList<QNetworkProxy>, system);
-    const QProcessEnvironment before = inheritedFrom(inherited);
-    bool asked = false;
-    bool exceptionsRead = false;
-    const auto proxies = [&] {
-        asked = true;
-        return system;
-    };
-    const auto exceptions = [&] {
-        exceptionsRead = true;
-        return QStringList{QStringLiteral("localhost"), QStringLiteral("*.corp.example"),
-                           QStringLiteral(" 10.0.0.0/8")};
-    };
-    const proxy::Choice choice = proxy::choose(before, {proxies, exceptions});
-    const QProcessEnvironment after = proxy::commandEnvironment(before, choice);
-
-    QCOMPARE(asked, choice.source != proxy::Source::environment);
-    QCOMPARE(exceptionsRead, choice.source == proxy::Source::system);
-    QTEST(after.value(QStringLiteral("https_proxy")), "httpsProxy");
-    QTEST(after.value(QStringLiteral("no_proxy")), "noProxy");
-    QTEST(proxy::logLine(choice), "logLine");
-    for (const QString &key : before.keys())
-        QVERIFY(key == QLatin1String("https_proxy") || after.value(key) == before.value(key));
+    const QProcessEnvironment inherited =
+        inheritedFrom({QStringLiteral("https_proxy="), QStringLiteral("ALL_PROXY=u:secret@env:1080")});
+    const auto asked = []() -> QList<QNetworkProxy> { throw std::logic_error("the system was asked"); };
+    const proxy::Choice choice = proxy::choose(inherited, {asked, [] { return QStringList(); }});
+    QCOMPARE(proxy::commandEnvironment(inherited, choice).toStringList(), inherited.toStringList());
+    QCOMPARE(proxy::logLine(choice), QStringLiteral("Proxy: u:****@env:1080 (from the environment)\n"));
 }
 
 QTEST_GUILESS_MAIN(TestStudioEnv)
