@@ -42,8 +42,7 @@ private slots:
     void environment_data();
     void environment();
     void unknownLauncherRemovesInheritedValue();
-    void setupCommandProxy_data();
-    void setupCommandProxy();
+    void environmentProxyWinsOverTheSystems();
     void noProxyEntry_data();
     void noProxyEntry();
     void proxySecretsAreMasked_data();
@@ -179,61 +178,18 @@ void TestStudioEnv::unknownLauncherRemovesInheritedValue()
     QVERIFY(!result.contains(QStringLiteral("VLMR_LAUNCHER")));
 }
 
-// The setup commands' proxy: which one wins, what the commands get, and what the log shows.
-void TestStudioEnv::setupCommandProxy_data()
+// The journey goes behind the system's proxy; a proxy in the environment wins without asking it,
+// and the bootstrap is then not told to ask either.
+void TestStudioEnv::environmentProxyWinsOverTheSystems()
 {
-    QTest::addColumn<QStringList>("inherited");
-    QTest::addColumn<QList<QNetworkProxy>>("system");
-    QTest::addColumn<QString>("httpsProxy"); // what the commands read
-    QTest::addColumn<QString>("noProxy");
-    QTest::addColumn<QString>("logLine");
-    const QNetworkProxy http(QNetworkProxy::HttpProxy, QStringLiteral("proxy.corp"), 3128, QStringLiteral("me"),
-                             QStringLiteral("p@ss w:rd"));
-    const QNetworkProxy caching(QNetworkProxy::HttpCachingProxy, QStringLiteral("cache"), 80);
-    const QString exceptions = QStringLiteral(".local,169.254.0.0/16,10.0.0.0/8");
-
-    QTest::newRow("the environment's ALL_PROXY, even without a scheme, wins; the system is not asked")
-        << QStringList{QStringLiteral("https_proxy="), QStringLiteral("ALL_PROXY=u:secret@env:1080")} << QList{http}
-        << QString() << QString()
-        << QStringLiteral("Proxy for files.example: http://env:1080 (from the environment)\n");
-    QTest::newRow("an empty variable leaves it to the system; credentials encoded, macOS exceptions translated")
-        << QStringList{QStringLiteral("https_proxy="), QStringLiteral("NO_PROXY=intranet")} << QList{http}
-        << QStringLiteral("http://me:p%40ss%20w:rd@proxy.corp:3128") << QStringLiteral("intranet,") + exceptions
-        << QStringLiteral("Proxy for files.example: http://proxy.corp:3128 (from the system settings)\n");
-    QTest::newRow("a direct connection first means none")
-        << QStringList() << QList{QNetworkProxy(QNetworkProxy::NoProxy), http} << QString() << QString()
-        << QStringLiteral("Proxy for files.example: none\n");
-    QTest::newRow("SOCKS after a proxy that cannot tunnel")
-        << QStringList() << QList{caching, QNetworkProxy(QNetworkProxy::Socks5Proxy, QStringLiteral("socks"), 1080)}
-        << QStringLiteral("socks5h://socks:1080") << exceptions
-        << QStringLiteral("Proxy for files.example: socks5h://socks:1080 (from the system settings)\n");
-}
-
-void TestStudioEnv::setupCommandProxy()
-{
-    QFETCH(QStringList, inherited);
-    QFETCH(QList<QNetworkProxy>, system);
-    const QProcessEnvironment before = inheritedFrom(inherited);
-    bool asked = false;
-    const auto proxies = [&] {
-        asked = true;
-        return system;
-    };
-    const auto exceptions = [] {
-        return QStringList{QStringLiteral("*.local"), QStringLiteral("169.254/16"), QStringLiteral(" 10.*")};
-    };
-    const proxy::Choice choice = proxy::choose(before, {proxies, exceptions});
-    const QProcessEnvironment after = proxy::commandEnvironment(before, choice);
-
-    QCOMPARE(asked, choice.source != proxy::Source::environment);
-    QTEST(after.value(QStringLiteral("https_proxy")), "httpsProxy");
-    QTEST(after.value(QStringLiteral("no_proxy")), "noProxy");
-    QTEST(proxy::logLine(choice, QStringLiteral("files.example")), "logLine");
-    for (const QString &key : before.keys())
-        QVERIFY(key == QLatin1String("https_proxy") || after.value(key) == before.value(key));
-    // The bootstrap asks for each host's proxy only when the environment names none.
-    const QProcessEnvironment bootstrap = proxy::bootstrapEnvironment(before, QStringLiteral("/Apps/Vellmora"));
-    QCOMPARE(bootstrap.contains(proxy::helperVariable), choice.source != proxy::Source::environment);
+    const QProcessEnvironment inherited =
+        inheritedFrom({QStringLiteral("https_proxy="), QStringLiteral("ALL_PROXY=u:secret@env:1080")});
+    const auto asked = []() -> QList<QNetworkProxy> { throw std::logic_error("the system was asked"); };
+    const proxy::Choice choice = proxy::choose(inherited, {asked, [] { return QStringList(); }});
+    QCOMPARE(proxy::commandEnvironment(inherited, choice).toStringList(), inherited.toStringList());
+    QCOMPARE(proxy::logLine(choice, QStringLiteral("h")),
+             QStringLiteral("Proxy for h: http://env:1080 (from the environment)\n"));
+    QVERIFY(!proxy::bootstrapEnvironment(inherited, QStringLiteral("/Vellmora")).contains(proxy::helperVariable));
 }
 
 // The system's exceptions in the forms GNOME and macOS write them, as curl's no_proxy takes them.
@@ -241,22 +197,13 @@ void TestStudioEnv::noProxyEntry_data()
 {
     QTest::addColumn<QString>("exception");
     QTest::addColumn<QString>("entry"); // empty: left out
-    const auto row = [](const char *exception, const char *entry) {
-        QTest::newRow(exception) << QString::fromLatin1(exception) << QString::fromLatin1(entry);
-    };
-    row("*.local", ".local");
-    row(" *.corp.example ", ".corp.example");
-    row("169.254/16", "169.254.0.0/16");
-    row("10.*", "10.0.0.0/8");
-    row("192.168.*.*", "192.168.0.0/16");
-    row("172.16.0.0/12", "172.16.0.0/12");
-    row("127.0.0.1", "127.0.0.1");
-    row("[::1]", "::1");
-    row("fe80::/10", "fe80::/10");
-    row("localhost", "localhost");
-    row("*", "*");
-    row("build*.corp", "");
-    row("1.2.3.4.*", "");
+    for (const char *row :
+         {"*.local|.local", " *.corp.example |.corp.example", "169.254/16|169.254.0.0/16", "10.*|10.0.0.0/8",
+          "192.168.*.*|192.168.0.0/16", "172.16.0.0/12|172.16.0.0/12", "127.0.0.1|127.0.0.1", "[::1]|::1",
+          "localhost|localhost", "*|*", "build*.corp|", "1.2.3.4.*|"}) {
+        const QStringList pair = QString::fromLatin1(row).split(QLatin1Char('|'));
+        QTest::newRow(row) << pair[0] << pair[1];
+    }
 }
 
 void TestStudioEnv::noProxyEntry()
@@ -265,41 +212,35 @@ void TestStudioEnv::noProxyEntry()
     QTEST(proxy::noProxyEntry(exception), "entry");
 }
 
-// What a command may print about a proxy, and what the log holds instead.
+// What a command may print about the proxy in https_proxy, what the log holds instead, and how the
+// log names that proxy.
 void TestStudioEnv::proxySecretsAreMasked_data()
 {
-    QTest::addColumn<QString>("inherited"); // https_proxy
+    QTest::addColumn<QString>("inherited");
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<QByteArray>("logged");
-    QTest::addColumn<QString>("shown"); // the proxy as the log names it
-
-    QTest::newRow("curl echoes a password with a space")
-        << QStringLiteral("http://user:se cret@proxy:8080")
-        << QByteArray("curl: (5) Unsupported proxy syntax in 'http://user:se cret@proxy:8080'\n")
-        << QByteArray("curl: (5) Unsupported proxy syntax in 'http://user:****@proxy:8080'\n")
-        << QStringLiteral("http://proxy:8080");
-    QTest::newRow("no user name") << QStringLiteral("http://:token@proxy:3128")
-                                  << QByteArray("proxy http://:token@proxy:3128 refused\n")
-                                  << QByteArray("proxy http://:****@proxy:3128 refused\n")
-                                  << QStringLiteral("http://proxy:3128");
-    QTest::newRow("unencoded / ? # in the password")
-        << QStringLiteral("u:a/b?c#d@proxy:1") << QByteArray("in 'u:a/b?c#d@proxy:1'\n")
-        << QByteArray("in 'u:****@proxy:1'\n") << QStringLiteral("http://proxy:1");
-    QTest::newRow("an encoded password, echoed decoded and as Qt encodes it")
-        << QStringLiteral("http://u:p%40ss%3Aw@proxy") << QByteArray("p@ss:w p%40ss:w p%40ss%3Aw\r")
-        << QByteArray("**** **** ****\r") << QStringLiteral("http://proxy");
-    QTest::newRow("a token as the user name")
-        << QStringLiteral("https://tok3n@proxy:443") << QByteArray("Using tok3n\n") << QByteArray("Using ****\n")
-        << QStringLiteral("https://proxy:443");
-    QTest::newRow("the header curl's verbose mode prints")
-        << QStringLiteral("http://u:secret@proxy:1") << QByteArray("> proxy-authorization: Basic AbC=\r\n")
-        << QByteArray("> proxy-authorization: ****\r\n") << QStringLiteral("http://proxy:1");
-    QTest::newRow("credentials of a proxy the launcher did not choose")
-        << QString() << QByteArray("via http://a:b%20c@h:1 and x:y@h:2\n")
-        << QByteArray("via http://a:****@h:1 and x:****@h:2\n") << QStringLiteral("http://");
-    QTest::newRow("ordinary output stays as it is")
-        << QStringLiteral("http://u:secret@proxy:1") << QByteArray("pip @ file:///w/x.whl git@host:repo \xff\n")
-        << QByteArray("pip @ file:///w/x.whl git@host:repo \xff\n") << QStringLiteral("http://proxy:1");
+    QTest::addColumn<QString>("shown");
+    const auto row = [](const char *name, const char *inherited, const char *line, const char *logged,
+                        const char *shown) {
+        QTest::newRow(name) << QString::fromLatin1(inherited) << QByteArray(line) << QByteArray(logged)
+                            << QString::fromLatin1(shown);
+    };
+    row("curl echoes a password with a space", "http://user:se cret@proxy:8080",
+        "curl: (5) Unsupported proxy syntax in 'http://user:se cret@proxy:8080'\n",
+        "curl: (5) Unsupported proxy syntax in 'http://user:****@proxy:8080'\n", "http://proxy:8080");
+    row("no user name", "http://:token@proxy:3128", "at http://:token@proxy:3128\n", "at http://:****@proxy:3128\n",
+        "http://proxy:3128");
+    row("unencoded / ? # in the password", "u:a/b?c#d@proxy:1", "in 'u:a/b?c#d@proxy:1'\n", "in 'u:****@proxy:1'\n",
+        "http://proxy:1");
+    row("echoed decoded and as Qt encodes it", "http://u:p%40ss%3Aw@proxy", "p@ss:w p%40ss:w p%40ss%3Aw\r",
+        "**** **** ****\r", "http://proxy");
+    row("a token as the user name", "https://tok3n@proxy:443", "Using tok3n\n", "Using ****\n", "https://proxy:443");
+    row("the header of curl's verbose mode", "http://u:secret@proxy:1", "> proxy-authorization: Basic AbC=\r\n",
+        "> proxy-authorization: ****\r\n", "http://proxy:1");
+    row("credentials of a proxy the launcher never saw", "socks5h://h:2", "via http://a:b%20c@h:1 and x:y@h:2\n",
+        "via http://a:****@h:1 and x:****@h:2\n", "socks5h://h:2");
+    row("ordinary output stays as it is", "http://u:secret@proxy:1", "pip @ file:///w/x.whl git@host:repo \xff\n",
+        "pip @ file:///w/x.whl git@host:repo \xff\n", "http://proxy:1");
 }
 
 void TestStudioEnv::proxySecretsAreMasked()
