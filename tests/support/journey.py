@@ -23,6 +23,7 @@ over to the running launcher and end) and then a second copy of the bundle on th
 """
 
 import argparse
+import base64
 import json
 import os
 import shutil
@@ -402,11 +403,21 @@ def behind_system_proxy(work):
 
 
 def check_behind_proxy(work, proxy):
-    with open(os.path.join(runtime_dir(work), attempt_logs(work)[0]), encoding="utf-8") as handle:
-        log = handle.read()
-    line = "Proxy: http://vellmora:****@127.0.0.1:%d (from the system settings)" % proxy.port
-    if line not in log.splitlines() or urllib.parse.quote(PROXY_PASSWORD, "") in log or PROXY_PASSWORD in log:
-        raise JourneyError("the attempt log lacks %r or shows the password: %r" % (line, log[:400]))
+    """The downloads went through the proxy; no log shows its password in any spelling (as typed, as
+    Qt encodes it with ":" left as it is, as Python encodes it, Basic); a repair asks nothing."""
+    logs = []
+    for name in attempt_logs(work):
+        with open(os.path.join(runtime_dir(work), name), encoding="utf-8", errors="replace") as handle:
+            logs.append(handle.read())
+    line = "Proxy for 127.0.0.1: http://127.0.0.1:%d (from the system settings)" % proxy.port
+    asking = [log for log in logs if "Proxy for" in log]
+    if len(asking) != 1 or line not in asking[0].splitlines():
+        raise JourneyError("not one attempt log with %r: %r" % (line, [log[:400] for log in asking]))
+    spellings = (PROXY_PASSWORD, urllib.parse.quote(PROXY_PASSWORD, ""), urllib.parse.quote(PROXY_PASSWORD, ":"),
+                 base64.b64encode(("vellmora:" + PROXY_PASSWORD).encode()).decode())
+    shown = [spelling for spelling in spellings if any(spelling in log for log in logs)]
+    if shown:
+        raise JourneyError("an attempt log shows the password as %r" % shown)
     if proxy.tunnels < 3:  # the runtime, then the two engine wheels
         raise JourneyError("the proxy carried only %d downloads" % proxy.tunnels)
     print("%s; the proxy carried %d downloads" % (line, proxy.tunnels))
