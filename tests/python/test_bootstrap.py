@@ -17,6 +17,7 @@ import urllib.parse
 
 SOURCE = os.environ.get("VLMR_SOURCE_DIR") or os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "support"))
+import connect_proxy  # noqa: E402
 import https_server  # noqa: E402
 import wheelhouse  # noqa: E402
 
@@ -276,10 +277,12 @@ class SuccessfulSetup(BootstrapCase):
     def test_bundled_wheel_installs_without_a_download_into_its_own_environment(self):
         wheel = build_wheel(self.path("wheels"))
         resources = self.resources(main=[wheel], bundled=[wheel])
-        result = self.bootstrap(resources, PIP_INDEX_URL="http://127.0.0.1:9/unreachable")
+        result = self.bootstrap(resources, PIP_INDEX_URL="http://127.0.0.1:9/unreachable",
+                                VLMR_PROXY_HELPER=self.path("no-helper"))
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         self.assertIn("--no-index", result.stdout)
         self.assertNotIn("curl", result.stdout)
+        self.assertNotIn("No proxy answer", result.stderr, "nothing to download, nothing to ask")
 
         receipt = self.receipt()
         found = subprocess.run([receipt["main_python"], "-c", "import vlmr_tiny; print(vlmr_tiny.VERSION)"],
@@ -288,6 +291,22 @@ class SuccessfulSetup(BootstrapCase):
         elsewhere = subprocess.run([receipt["seedvc_python"], "-c", "import vlmr_tiny"],
                                    capture_output=True, timeout=60)
         self.assertNotEqual(elsewhere.returncode, 0, "engines must stay in their own environment")
+
+    def test_each_host_is_asked_once_for_its_proxy_and_downloads_go_through_it(self):
+        server, served = self.serve()
+        other = build_wheel(self.path("served"), "vlmr_other")
+        proxy = connect_proxy.ConnectProxy("u:p w", lifetime=120)
+        asked = self.path("asked")
+        answer = json.dumps({"environment": {"https_proxy": "http://u:p%%20w@127.0.0.1:%d" % proxy.port},
+                             "log": "Proxy for 127.0.0.1: http://127.0.0.1:%d (from the system settings)" % proxy.port})
+        self.write_executable(self.path("launcher"), "#!/bin/sh\necho \"$*\" >> '%s'\necho '%s'\n" % (asked, answer))
+        result = self.bootstrap(self.resources(main=[served, other], url=server.url("/")),
+                                VLMR_PROXY_HELPER=self.path("launcher"))
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertEqual(proxy.tunnels, 2)
+        with open(asked) as handle:
+            self.assertEqual(len(handle.read().splitlines()), 1)
+        self.assertIn("Proxy for 127.0.0.1: http://127.0.0.1:%d (from" % proxy.port, result.stdout)
 
     def test_a_cut_download_resumes_or_starts_again_in_the_same_attempt(self):
         cut = 1_000_000
@@ -389,6 +408,25 @@ class SuccessfulSetup(BootstrapCase):
         self.assertIn("{} came from {}/{}".format(os.path.basename(served), source, os.path.basename(served)),
                       result.stdout)
 
+    def test_a_repair_uses_the_cached_wheel_only_while_it_holds_the_locked_bytes(self):
+        server, served = self.serve()
+        resources = self.resources(main=[served], url=server.url("/"))
+        self.assertEqual(self.bootstrap(resources).returncode, 0)
+        cached = os.path.join(self.root, "downloads", "engines", sha256_file(served), os.path.basename(served))
+
+        def same_size_other_bytes():
+            with open(cached, "r+b") as handle:
+                handle.write(b"\0" * 64)
+        rows = {"nothing changed": (lambda: None, 0), "same size, other bytes": (same_size_other_bytes, 1)}
+        for name, (change, requests) in rows.items():
+            with self.subTest(name):
+                change()
+                before = len(server.requests())
+                result = self.bootstrap(resources)
+                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                self.assertEqual(len(server.requests()) - before, requests)
+                self.assertEqual(sha256_file(cached), sha256_file(served), "the cache keeps what the locks name")
+
     def test_unused_staging_folders_go_and_the_running_one_stays(self):
         launchers = {
             "interpreter linked into the staging folder": lambda path: os.symlink(PYTHON, path),
@@ -451,7 +489,8 @@ class SuccessfulSetup(BootstrapCase):
         self.assertEqual(self.generations(), sorted([os.path.basename(held), os.path.basename(self.generation())]))
         self.assertRuns(os.path.join(held, "envs", "main", "bin", "python"))
         self.assertEqual(sorted(os.listdir(self.root)), sorted(
-            self.generations() + ["python-LINKED", "downloads", "runtime.json", "setup-progress.json"]))
+            self.generations() + ["python-LINKED", "downloads", "runtime.json", "setup-progress.json",
+                                  "bootstrap.lock"]))
         self.assertEqual(sorted(os.listdir(outside)), ["canary"])
         self.assertEqual(sorted(os.listdir(downloads)), sorted([digest + ".tar.gz", digest + ".tar.gz.part",
                                                                 "linked.tar.gz", "engines"]))
@@ -466,6 +505,16 @@ class SuccessfulSetup(BootstrapCase):
         self.assertEqual(self.generations(), [os.path.basename(self.generation())])
         self.assertTrue(os.path.islink(os.path.join(self.root, "python-LINKED")))
         self.assertEqual(sorted(os.listdir(outside)), ["canary"])
+
+    def test_retiring_spares_a_generation_the_receipt_names_by_the_time_it_is_locked(self):
+        sys.path.insert(0, PACKAGED)
+        import generations
+        switched = os.path.join(self.root, "python-SWITCHED")
+        os.makedirs(switched)
+        self.write_file(os.path.join(self.root, "runtime.json"),
+                        json.dumps({"main_python": os.path.join(switched, "envs", "main", "bin", "python")}))
+        generations.retire_generations(self.root, None, [])  # what it kept was read before the switch
+        self.assertTrue(os.path.isdir(switched))
 
     def test_an_old_layout_studio_keeps_its_runtime_for_one_setup(self):
         # The old layout: environments beside the generations, a receipt naming no lock.
@@ -550,7 +599,8 @@ class FailedSetup(BootstrapCase):
         self.assertWellFormed(final)
         self.assertEqual((final["state"], final["message"], final["step"]), ("failed", CREATE_FAILED, 2))
         self.assertFalse(os.path.exists(os.path.join(self.root, "runtime.json")))
-        self.assertEqual(os.listdir(self.root), ["setup-progress.json"], "the attempt's generation goes with it")
+        self.assertEqual(sorted(os.listdir(self.root)), ["bootstrap.lock", "setup-progress.json"],
+                         "the attempt's generation goes with it")
 
 
 class Cancellation(BootstrapCase):
@@ -585,6 +635,24 @@ class Cancellation(BootstrapCase):
         if script.poll() is None:
             os.killpg(script.pid, signal.SIGKILL)
             script.wait()
+
+    def test_waits_for_an_earlier_bootstraps_clean_up_before_touching_the_runtime(self):
+        leftover = os.path.join(self.root, ".retired-python-EARLIER", "left")
+        self.write_file(leftover, "what the earlier one is removing")
+        earlier = os.open(os.path.join(self.root, "bootstrap.lock"), os.O_RDWR | os.O_CREAT)
+        self.addCleanup(os.close, earlier)
+        fcntl.flock(earlier, fcntl.LOCK_EX)
+        script = subprocess.Popen(self.command(self.resources()), env=self.environment(), stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        self.addCleanup(self.reap, script)
+        while not os.path.exists(self.progress) and script.poll() is None:
+            time.sleep(0.05)
+        self.assertEqual(self.record()["label"], "Waiting for an earlier setup to finish\u2026")
+        time.sleep(0.5)
+        self.assertEqual((os.path.exists(leftover), self.generations()), (True, []))
+        fcntl.flock(earlier, fcntl.LOCK_UN)
+        self.assertEqual(script.wait(timeout=120), 0)
+        self.assertFalse(os.path.exists(leftover))
 
     def test_a_stop_ends_the_script_and_its_download_within_a_second(self):
         # A cancel removes the attempt's generation; a killed attempt's is the next one's to retire.
