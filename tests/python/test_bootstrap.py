@@ -13,9 +13,11 @@ import tempfile
 import threading
 import time
 import unittest
+import urllib.parse
 
 SOURCE = os.environ.get("VLMR_SOURCE_DIR") or os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "support"))
+import connect_proxy  # noqa: E402
 import https_server  # noqa: E402
 import wheelhouse  # noqa: E402
 
@@ -29,6 +31,7 @@ RECORD_TYPES = {"label": str, "percent": int, "state": str, "message": str, "ste
 RECEIPT_KEYS = {"runtime_id", "main_python", "seedvc_python", "mlx_python", "main_bin", "generation_lock"}
 INSTALL_FAILED = "The voice engines could not be installed. Choose Show details for the log, then retry."
 CREATE_FAILED = "The engine environments could not be created. Choose Show details for the log, then retry."
+DOWNLOAD_FAILED = "The voice engines could not be downloaded. Check the internet connection, then retry setup."
 VERIFY_FAILED = "A voice engine download failed checksum verification. Please retry setup."
 NOWHERE = "https://127.0.0.1:9/"  # nothing listens: a wheel from there must come from the bundle
 
@@ -150,12 +153,13 @@ class BootstrapCase(unittest.TestCase):
         self.extra_environment["CURL_CA_BUNDLE"] = server.cert
         return server, wheel
 
-    def command(self, resources, python=PYTHON):
+    def command(self, resources, python=PYTHON, indexes=()):
         return [python, "-u", SCRIPT, "--runtime-root", self.root, "--resources", resources,
-                "--progress", self.progress, "--runtime-id", self.runtime_id]
+                "--progress", self.progress, "--runtime-id", self.runtime_id,
+                *[argument for index in indexes for argument in ("--engine-index", index)]]
 
-    def bootstrap(self, resources, python=PYTHON, **extra):
-        return subprocess.run(self.command(resources, python), env=self.environment(**extra),
+    def bootstrap(self, resources, python=PYTHON, indexes=(), **extra):
+        return subprocess.run(self.command(resources, python, indexes), env=self.environment(**extra),
                               stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=240)
 
     def written_records(self):
@@ -273,10 +277,12 @@ class SuccessfulSetup(BootstrapCase):
     def test_bundled_wheel_installs_without_a_download_into_its_own_environment(self):
         wheel = build_wheel(self.path("wheels"))
         resources = self.resources(main=[wheel], bundled=[wheel])
-        result = self.bootstrap(resources, PIP_INDEX_URL="http://127.0.0.1:9/unreachable")
+        result = self.bootstrap(resources, PIP_INDEX_URL="http://127.0.0.1:9/unreachable",
+                                VLMR_PROXY_HELPER=self.path("no-helper"))
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         self.assertIn("--no-index", result.stdout)
         self.assertNotIn("curl", result.stdout)
+        self.assertNotIn("No proxy answer", result.stderr, "nothing to download, nothing to ask")
 
         receipt = self.receipt()
         found = subprocess.run([receipt["main_python"], "-c", "import vlmr_tiny; print(vlmr_tiny.VERSION)"],
@@ -286,14 +292,140 @@ class SuccessfulSetup(BootstrapCase):
                                    capture_output=True, timeout=60)
         self.assertNotEqual(elsewhere.returncode, 0, "engines must stay in their own environment")
 
-    def test_a_cut_download_resumes_where_it_stopped(self):
-        server, served = self.serve("--drop-after", "1000000", padding=2_000_000)
-        result = self.bootstrap(self.resources(main=[served], url=server.url("/")))
+    def test_each_host_is_asked_once_for_its_proxy_and_downloads_go_through_it(self):
+        server, served = self.serve()
+        other = build_wheel(self.path("served"), "vlmr_other")
+        proxy = connect_proxy.ConnectProxy("u:p w", lifetime=120)
+        asked = self.path("asked")
+        answer = json.dumps({"environment": {"https_proxy": "http://u:p%%20w@127.0.0.1:%d" % proxy.port},
+                             "log": "Proxy for 127.0.0.1: http://127.0.0.1:%d (from the system settings)" % proxy.port})
+        self.write_executable(self.path("launcher"), "#!/bin/sh\necho \"$*\" >> '%s'\necho '%s'\n" % (asked, answer))
+        result = self.bootstrap(self.resources(main=[served, other], url=server.url("/")),
+                                VLMR_PROXY_HELPER=self.path("launcher"))
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-        first, resumed = server.requests()
-        self.assertIsNone(first["range"])
-        sent_again = 1_000_000 - int(resumed["range"].removeprefix("bytes=").rstrip("-"))
-        self.assertTrue(0 <= sent_again < os.path.getsize(served) * 0.05, resumed)
+        self.assertEqual(proxy.tunnels, 2)
+        with open(asked) as handle:
+            self.assertEqual(len(handle.read().splitlines()), 1)
+        self.assertIn("Proxy for 127.0.0.1: http://127.0.0.1:%d (from" % proxy.port, result.stdout)
+
+    def test_a_cut_download_resumes_or_starts_again_in_the_same_attempt(self):
+        cut = 1_000_000
+        servers = {  # the ranges asked for after the cut; where the last answer's body began
+            "a server that resumes": ((), ["bytes=1000000-"], cut),
+            "a server that ignores Range": (("--ignore-range",), ["bytes=1000000-", None], 0),
+        }
+        for name, (faults, ranges, last_start) in servers.items():
+            with self.subTest(name):
+                self.fresh_start()
+                server, served = self.serve("--drop-after", str(cut), *faults, padding=2 * cut)
+                result = self.bootstrap(self.resources(main=[served], url=server.url("/")))
+                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                first, *later = server.requests()
+                self.assertIsNone(first["range"])
+                self.assertEqual([request["range"] for request in later], ranges)
+                sent = server.sent()
+                self.assertEqual((sent[0], sent[-1]), (cut, os.path.getsize(served) - last_start))
+                print("\n{}: body bytes sent per answer {}".format(name, sent), file=sys.stderr)
+                shutil.rmtree(self.path("served"))
+
+    def test_download_sources_are_tried_in_their_order_and_each_file_checked(self):
+        server, served = self.serve()
+        name = os.path.basename(served)
+        mirrors = self.path("served")
+        for index, digest in (("good", None), ("corrupt", None), ("other-digest", "0" * 64)):
+            wheelhouse.write_index(os.path.join(mirrors, index), [served], digest)
+        with open(os.path.join(mirrors, "corrupt", "packages", name), "r+b") as handle:
+            handle.write(b"not a wheel")  # same length, other bytes, and the link's digest is right
+        untrusted = https_server.ServerProcess(mirrors, self.path("untrusted"))  # a certificate of its own
+        self.addCleanup(untrusted.stop)
+        index = server.url("/{}/simple").format
+        unusable = ["http://127.0.0.1:9/simple", "ftp://127.0.0.1/simple", "relative/simple", "file:///no/such/folder"]
+        rows = {  # download sources, what the server was asked for, the source the wheel came from
+            "a mirror index while the origin is closed":
+                ([index("good")], ["/good/simple/vlmr-served/", "/good/packages/" + name], "good"),
+            "wrong bytes from the first index, the right ones from the second":
+                ([index("corrupt"), index("good")], ["/corrupt/simple/vlmr-served/", "/corrupt/packages/" + name,
+                                                     "/good/simple/vlmr-served/", "/good/packages/" + name], "good"),
+            "another digest, a missing page and a certificate that fails, each once":
+                ([index("other-digest"), index("missing"), untrusted.url("/good/simple"), index("good")],
+                 ["/other-digest/simple/vlmr-served/", "/missing/simple/vlmr-served/", "/good/simple/vlmr-served/",
+                  "/good/packages/" + name], "good"),
+            "unusable entries are named once and skipped":
+                (unusable + [index("good")], ["/good/simple/vlmr-served/", "/good/packages/" + name], "good"),
+            "every source fails, the origin answering 404 once":
+                ([index("missing")], ["/missing/simple/vlmr-served/", "/nowhere/" + name], None),
+        }
+        for row, (indexes, asked, origin) in rows.items():
+            with self.subTest(row):
+                self.fresh_start()
+                before = len(server.requests())
+                url = NOWHERE if origin else server.url("/nowhere/")
+                result = self.bootstrap(self.resources(main=[served], url=url), indexes=indexes)
+                log = result.stdout + result.stderr
+                self.assertEqual([request["path"] for request in server.requests()[before:]], asked)
+                self.assertEqual(untrusted.requests(), [], "the handshake must fail")
+                for entry in unusable:
+                    self.assertEqual(log.count("Skipping the download source {}:".format(entry)),
+                                     1 if entry in indexes else 0)
+                if origin:
+                    self.assertEqual(result.returncode, 0, log)
+                    self.assertIn("{} came from {}".format(name, server.url("/good/packages/" + name)), log)
+                    self.assertEqual(os.listdir(os.path.join(self.root, "downloads", "engines")),
+                                     [sha256_file(served)], "a cached file, nothing partial")
+                else:
+                    self.assertEqual(self.record()["message"], DOWNLOAD_FAILED)
+                    self.assertIn("Every download source failed for " + name, log.splitlines())
+                shutil.rmtree(self.path("resources"))
+
+    def test_a_folder_filled_from_the_bundle_serves_a_setup_with_the_network_refused(self):
+        server, served = self.serve()
+        archive = os.path.join(self.path("served"), "releases", "20260414", "cpython-3.12.13+20260414.tar.gz")
+        self.write_file(archive, "a stand-in runtime archive")
+        manifest = {"python": {"url": server.url("/releases/20260414/cpython-3.12.13%2B20260414.tar.gz"),
+                               "sha256": sha256_file(archive), "size": os.path.getsize(archive)}}
+        resources = self.resources(main=[served], url=server.url("/"), manifest=manifest)
+        folder = self.path("offline folder")
+        fill = [PYTHON, os.path.join(PACKAGED, "fill-offline-folder"), "--resources", resources, folder]
+        # First the same size with another digest: refused, and the wheel is kept for the next run.
+        for archive_bytes, status in (("a stand-in runtime ARCHIVE", 1), ("a stand-in runtime archive", 0)):
+            self.write_file(archive, archive_bytes)
+            filled = subprocess.run(fill, env=self.environment(), capture_output=True, text=True, timeout=120)
+            self.assertEqual(filled.returncode, status, filled.stdout + filled.stderr)
+        self.assertEqual([request["path"] for request in server.requests()],
+                         [manifest["python"]["url"][len(server.url("")):], "/" + os.path.basename(served),
+                          manifest["python"]["url"][len(server.url("")):]], "what was in place was kept")
+        self.assertEqual(sorted(os.listdir(folder)), ["20260414", os.path.basename(served)])
+        self.assertEqual(os.listdir(os.path.join(folder, "20260414")), [os.path.basename(archive)])
+        self.assertEqual(sha256_file(os.path.join(folder, "20260414", os.path.basename(archive))),
+                         manifest["python"]["sha256"])
+
+        server.stop()
+        os.chmod(folder, 0o555)  # read, never written
+        self.addCleanup(os.chmod, folder, 0o755)
+        source = "file://" + urllib.parse.quote(folder)
+        result = self.bootstrap(resources, indexes=[source], https_proxy="http://127.0.0.1:9/")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertIn("{} came from {}/{}".format(os.path.basename(served), source, os.path.basename(served)),
+                      result.stdout)
+
+    def test_a_repair_uses_the_cached_wheel_only_while_it_holds_the_locked_bytes(self):
+        server, served = self.serve()
+        resources = self.resources(main=[served], url=server.url("/"))
+        self.assertEqual(self.bootstrap(resources).returncode, 0)
+        cached = os.path.join(self.root, "downloads", "engines", sha256_file(served), os.path.basename(served))
+
+        def same_size_other_bytes():
+            with open(cached, "r+b") as handle:
+                handle.write(b"\0" * 64)
+        rows = {"nothing changed": (lambda: None, 0), "same size, other bytes": (same_size_other_bytes, 1)}
+        for name, (change, requests) in rows.items():
+            with self.subTest(name):
+                change()
+                before = len(server.requests())
+                result = self.bootstrap(resources)
+                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                self.assertEqual(len(server.requests()) - before, requests)
+                self.assertEqual(sha256_file(cached), sha256_file(served), "the cache keeps what the locks name")
 
     def test_unused_staging_folders_go_and_the_running_one_stays(self):
         launchers = {
@@ -357,7 +489,8 @@ class SuccessfulSetup(BootstrapCase):
         self.assertEqual(self.generations(), sorted([os.path.basename(held), os.path.basename(self.generation())]))
         self.assertRuns(os.path.join(held, "envs", "main", "bin", "python"))
         self.assertEqual(sorted(os.listdir(self.root)), sorted(
-            self.generations() + ["python-LINKED", "downloads", "runtime.json", "setup-progress.json"]))
+            self.generations() + ["python-LINKED", "downloads", "runtime.json", "setup-progress.json",
+                                  "bootstrap.lock"]))
         self.assertEqual(sorted(os.listdir(outside)), ["canary"])
         self.assertEqual(sorted(os.listdir(downloads)), sorted([digest + ".tar.gz", digest + ".tar.gz.part",
                                                                 "linked.tar.gz", "engines"]))
@@ -372,6 +505,16 @@ class SuccessfulSetup(BootstrapCase):
         self.assertEqual(self.generations(), [os.path.basename(self.generation())])
         self.assertTrue(os.path.islink(os.path.join(self.root, "python-LINKED")))
         self.assertEqual(sorted(os.listdir(outside)), ["canary"])
+
+    def test_retiring_spares_a_generation_the_receipt_names_by_the_time_it_is_locked(self):
+        sys.path.insert(0, PACKAGED)
+        import generations
+        switched = os.path.join(self.root, "python-SWITCHED")
+        os.makedirs(switched)
+        self.write_file(os.path.join(self.root, "runtime.json"),
+                        json.dumps({"main_python": os.path.join(switched, "envs", "main", "bin", "python")}))
+        generations.retire_generations(self.root, None, [])  # what it kept was read before the switch
+        self.assertTrue(os.path.isdir(switched))
 
     def test_an_old_layout_studio_keeps_its_runtime_for_one_setup(self):
         # The old layout: environments beside the generations, a receipt naming no lock.
@@ -456,7 +599,8 @@ class FailedSetup(BootstrapCase):
         self.assertWellFormed(final)
         self.assertEqual((final["state"], final["message"], final["step"]), ("failed", CREATE_FAILED, 2))
         self.assertFalse(os.path.exists(os.path.join(self.root, "runtime.json")))
-        self.assertEqual(os.listdir(self.root), ["setup-progress.json"], "the attempt's generation goes with it")
+        self.assertEqual(sorted(os.listdir(self.root)), ["bootstrap.lock", "setup-progress.json"],
+                         "the attempt's generation goes with it")
 
 
 class Cancellation(BootstrapCase):
@@ -491,6 +635,24 @@ class Cancellation(BootstrapCase):
         if script.poll() is None:
             os.killpg(script.pid, signal.SIGKILL)
             script.wait()
+
+    def test_waits_for_an_earlier_bootstraps_clean_up_before_touching_the_runtime(self):
+        leftover = os.path.join(self.root, ".retired-python-EARLIER", "left")
+        self.write_file(leftover, "what the earlier one is removing")
+        earlier = os.open(os.path.join(self.root, "bootstrap.lock"), os.O_RDWR | os.O_CREAT)
+        self.addCleanup(os.close, earlier)
+        fcntl.flock(earlier, fcntl.LOCK_EX)
+        script = subprocess.Popen(self.command(self.resources()), env=self.environment(), stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        self.addCleanup(self.reap, script)
+        while not os.path.exists(self.progress) and script.poll() is None:
+            time.sleep(0.05)
+        self.assertEqual(self.record()["label"], "Waiting for an earlier setup to finish\u2026")
+        time.sleep(0.5)
+        self.assertEqual((os.path.exists(leftover), self.generations()), (True, []))
+        fcntl.flock(earlier, fcntl.LOCK_UN)
+        self.assertEqual(script.wait(timeout=120), 0)
+        self.assertFalse(os.path.exists(leftover))
 
     def test_a_stop_ends_the_script_and_its_download_within_a_second(self):
         # A cancel removes the attempt's generation; a killed attempt's is the next one's to retire.
