@@ -19,6 +19,7 @@ import urllib.parse
 
 SOURCE = os.environ.get("VLMR_SOURCE_DIR") or os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "support"))
+import connect_proxy  # noqa: E402
 import https_server  # noqa: E402
 import wheelhouse  # noqa: E402
 
@@ -286,10 +287,12 @@ class SuccessfulSetup(BootstrapCase):
     def test_bundled_wheel_installs_without_a_download_into_its_own_environment(self):
         wheel = build_wheel(self.path("wheels"))
         resources = self.resources(main=[wheel], bundled=[wheel])
-        result = self.bootstrap(resources, PIP_INDEX_URL="http://127.0.0.1:9/unreachable")
+        result = self.bootstrap(resources, PIP_INDEX_URL="http://127.0.0.1:9/unreachable",
+                                VLMR_PROXY_HELPER=self.path("no-helper"))
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         self.assertIn("--no-index", result.stdout)
         self.assertNotIn("curl", result.stdout)
+        self.assertNotIn("No proxy answer", result.stderr, "nothing to download, nothing to ask")
 
         receipt = self.receipt()
         found = subprocess.run([receipt["main_python"], "-c", "import vlmr_tiny; print(vlmr_tiny.VERSION)"],
@@ -298,6 +301,22 @@ class SuccessfulSetup(BootstrapCase):
         elsewhere = subprocess.run([receipt["seedvc_python"], "-c", "import vlmr_tiny"],
                                    capture_output=True, timeout=60)
         self.assertNotEqual(elsewhere.returncode, 0, "engines must stay in their own environment")
+
+    def test_each_host_is_asked_once_for_its_proxy_and_downloads_go_through_it(self):
+        server, served = self.serve()
+        other = build_wheel(self.path("served"), "vlmr_other")
+        proxy = connect_proxy.ConnectProxy("u:p w", lifetime=120)
+        asked = self.path("asked")
+        answer = json.dumps({"environment": {"https_proxy": "http://u:p%%20w@127.0.0.1:%d" % proxy.port},
+                             "log": "Proxy for 127.0.0.1: http://127.0.0.1:%d (from the system settings)" % proxy.port})
+        self.write_executable(self.path("launcher"), "#!/bin/sh\necho \"$*\" >> '%s'\necho '%s'\n" % (asked, answer))
+        result = self.bootstrap(self.resources(main=[served, other], url=server.url("/")),
+                                VLMR_PROXY_HELPER=self.path("launcher"))
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertEqual(proxy.tunnels, 2)
+        with open(asked) as handle:
+            self.assertEqual(len(handle.read().splitlines()), 1)
+        self.assertIn("Proxy for 127.0.0.1: http://127.0.0.1:%d (from" % proxy.port, result.stdout)
 
     def test_a_cut_download_resumes_or_starts_again_in_the_same_attempt(self):
         cut = 1_000_000

@@ -23,6 +23,7 @@ over to the running launcher and end) and then a second copy of the bundle on th
 """
 
 import argparse
+import base64
 import json
 import os
 import shutil
@@ -122,16 +123,20 @@ def record(work):
 
 class Xvfb:
     def __init__(self):
-        for number in range(91, 140):
-            if not os.path.exists("/tmp/.X11-unix/X%d" % number) and not os.path.exists("/tmp/.X%d-lock" % number):
-                break
-        self.display = ":%d" % number
-        self.process = subprocess.Popen(["/usr/bin/Xvfb", self.display, "-screen", "0", "1024x900x24", "-nolisten", "tcp",
+        # Xvfb picks a free display itself and names it on the pipe, so journeys can run side by side.
+        reader, writer = os.pipe()
+        self.process = subprocess.Popen(["/usr/bin/Xvfb", "-displayfd", str(writer), "-screen", "0", "1024x900x24",
+                                         "-nolisten", "tcp",
                                          # Without it the server resets when its last client (the first
                                          # launcher) leaves, and a launcher started then cannot connect.
                                          "-noreset"],
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for(lambda: os.path.exists("/tmp/.X11-unix/X%d" % number), 20, "Xvfb")
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(writer,))
+        os.close(writer)
+        with os.fdopen(reader) as answer:
+            number = answer.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number
 
     def run(self, *command):
         environment = dict(os.environ, DISPLAY=self.display)
@@ -398,11 +403,21 @@ def behind_system_proxy(work):
 
 
 def check_behind_proxy(work, proxy):
-    with open(os.path.join(runtime_dir(work), attempt_logs(work)[0]), encoding="utf-8") as handle:
-        log = handle.read()
-    line = "Proxy: http://vellmora:****@127.0.0.1:%d (from the system settings)" % proxy.port
-    if line not in log.splitlines() or urllib.parse.quote(PROXY_PASSWORD, "") in log or PROXY_PASSWORD in log:
-        raise JourneyError("the attempt log lacks %r or shows the password: %r" % (line, log[:400]))
+    """The downloads went through the proxy; no log shows its password in any spelling (as typed, as
+    Qt encodes it with ":" left as it is, as Python encodes it, Basic); a repair asks nothing."""
+    logs = []
+    for name in attempt_logs(work):
+        with open(os.path.join(runtime_dir(work), name), encoding="utf-8", errors="replace") as handle:
+            logs.append(handle.read())
+    line = "Proxy for 127.0.0.1: http://127.0.0.1:%d (from the system settings)" % proxy.port
+    asking = [log for log in logs if "Proxy for" in log]
+    if len(asking) != 1 or line not in asking[0].splitlines():
+        raise JourneyError("not one attempt log with %r: %r" % (line, [log[:400] for log in asking]))
+    spellings = (PROXY_PASSWORD, urllib.parse.quote(PROXY_PASSWORD, ""), urllib.parse.quote(PROXY_PASSWORD, ":"),
+                 base64.b64encode(("vellmora:" + PROXY_PASSWORD).encode()).decode())
+    shown = [spelling for spelling in spellings if any(spelling in log for log in logs)]
+    if shown:
+        raise JourneyError("an attempt log shows the password as %r" % shown)
     if proxy.tunnels < 3:  # the runtime, then the two engine wheels
         raise JourneyError("the proxy carried only %d downloads" % proxy.tunnels)
     print("%s; the proxy carried %d downloads" % (line, proxy.tunnels))

@@ -2,6 +2,7 @@
 #include "testsupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
@@ -367,6 +368,52 @@ private slots:
         QCOMPARE(runNow(*attempt.launcher, command).error, std::nullopt);
         QCOMPARE(readFile(attempt.log), QByteArray("out1\nerr1\nout2\nerr2\n"));
     }
+
+    // curl echoes a proxy's URL in some errors; the log gets the line masked, whole or cut short.
+    void proxySecretsNeverReachTheLog()
+    {
+        qputenv("https_proxy", "http://user:se cret@proxy:8080");
+        const auto unset = qScopeGuard([] { qunsetenv("https_proxy"); });
+        Attempt attempt;
+        const QString command =
+            attempt.script("command", "echo \"curl: (5) Unsupported proxy syntax in '$https_proxy'\" >&2\n"
+                                      "printf 'no line end: se cret'\n");
+        QCOMPARE(runNow(*attempt.launcher, command).error, std::nullopt);
+        QCOMPARE(readFile(attempt.log),
+                 QByteArray("curl: (5) Unsupported proxy syntax in 'http://user:****@proxy:8080'\n"
+                            "no line end: ****"));
+    }
+
+    // Something the command left running, deaf to the group's SIGTERM, holds its output open.
+    void aStragglerDoesNotHoldTheRunUp()
+    {
+        Attempt attempt;
+        const QString command =
+            attempt.script("command", "sh -c 'trap \"\" TERM; echo $$ > \"$1/straggler\"; exec sleep 20' sh \"$1\" &\n"
+                                      "while [ ! -s \"$1/straggler\" ]; do sleep 0.05; done\n"
+                                      "echo done\n");
+        QElapsedTimer timer;
+        timer.start();
+        const Outcome outcome = runNow(*attempt.launcher, command, {attempt.scratch});
+        const qint64 elapsed = timer.elapsed();
+        ::kill(readFile(attempt.marker("straggler")).trimmed().toInt(), SIGKILL);
+        QCOMPARE(outcome.error, std::nullopt);
+        QVERIFY2(elapsed < 10000, qPrintable(QString::number(elapsed)));
+        QCOMPARE(readFile(attempt.log), QByteArray("done\n"));
+    }
+
+#ifdef __linux__
+    // A log that takes nothing must not stall the command once the pipe is full.
+    void aFullDiskDoesNotStallTheCommand()
+    {
+        Attempt attempt;
+        attempt.launcher->openAttemptLog(QStringLiteral("/dev/full"));
+        const QString command = attempt.script("command", "head -c 4000000 /dev/zero | tr '\\\\0' 'x'\n");
+        BackgroundRun run(*attempt.launcher, command, {}, attempt.marker("pid"));
+        QTRY_VERIFY_WITH_TIMEOUT(run.done(), 20000);
+        QCOMPARE(run.outcome().error, std::nullopt);
+    }
+#endif
 
     void commandsInheritTheEnvironmentUnchanged()
     {

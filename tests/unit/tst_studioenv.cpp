@@ -43,6 +43,10 @@ private slots:
     void environment();
     void unknownLauncherRemovesInheritedValue();
     void environmentProxyWinsOverTheSystems();
+    void noProxyEntry_data();
+    void noProxyEntry();
+    void proxySecretsAreMasked_data();
+    void proxySecretsAreMasked();
 };
 
 void TestStudioEnv::directoryPart_data()
@@ -174,7 +178,8 @@ void TestStudioEnv::unknownLauncherRemovesInheritedValue()
     QVERIFY(!result.contains(QStringLiteral("VLMR_LAUNCHER")));
 }
 
-// The journey goes behind the system's proxy; a proxy in the environment wins without asking it.
+// The journey goes behind the system's proxy; a proxy in the environment wins without asking it,
+// and the bootstrap is then not told to ask either.
 void TestStudioEnv::environmentProxyWinsOverTheSystems()
 {
     const QProcessEnvironment inherited =
@@ -182,7 +187,69 @@ void TestStudioEnv::environmentProxyWinsOverTheSystems()
     const auto asked = []() -> QList<QNetworkProxy> { throw std::logic_error("the system was asked"); };
     const proxy::Choice choice = proxy::choose(inherited, {asked, [] { return QStringList(); }});
     QCOMPARE(proxy::commandEnvironment(inherited, choice).toStringList(), inherited.toStringList());
-    QCOMPARE(proxy::logLine(choice), QStringLiteral("Proxy: u:****@env:1080 (from the environment)\n"));
+    QCOMPARE(proxy::logLine(choice, QStringLiteral("h")),
+             QStringLiteral("Proxy for h: http://env:1080 (from the environment)\n"));
+    QVERIFY(!proxy::bootstrapEnvironment(inherited, QStringLiteral("/Vellmora")).contains(proxy::helperVariable));
+}
+
+// The system's exceptions in the forms GNOME and macOS write them, as curl's no_proxy takes them.
+void TestStudioEnv::noProxyEntry_data()
+{
+    QTest::addColumn<QString>("exception");
+    QTest::addColumn<QString>("entry"); // empty: left out
+    for (const char *row :
+         {"*.local|.local", " *.corp.example |.corp.example", "169.254/16|169.254.0.0/16", "10.*|10.0.0.0/8",
+          "192.168.*.*|192.168.0.0/16", "172.16.0.0/12|172.16.0.0/12", "127.0.0.1|127.0.0.1", "[::1]|::1",
+          "localhost|localhost", "*|*", "build*.corp|", "1.2.3.4.*|"}) {
+        const QStringList pair = QString::fromLatin1(row).split(QLatin1Char('|'));
+        QTest::newRow(row) << pair[0] << pair[1];
+    }
+}
+
+void TestStudioEnv::noProxyEntry()
+{
+    QFETCH(QString, exception);
+    QTEST(proxy::noProxyEntry(exception), "entry");
+}
+
+// What a command may print about the proxy in https_proxy, what the log holds instead, and how the
+// log names that proxy.
+void TestStudioEnv::proxySecretsAreMasked_data()
+{
+    QTest::addColumn<QString>("inherited");
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("logged");
+    QTest::addColumn<QString>("shown");
+    const auto row = [](const char *name, const char *inherited, const char *line, const char *logged,
+                        const char *shown) {
+        QTest::newRow(name) << QString::fromLatin1(inherited) << QByteArray(line) << QByteArray(logged)
+                            << QString::fromLatin1(shown);
+    };
+    row("curl echoes a password with a space", "http://user:se cret@proxy:8080",
+        "curl: (5) Unsupported proxy syntax in 'http://user:se cret@proxy:8080'\n",
+        "curl: (5) Unsupported proxy syntax in 'http://user:****@proxy:8080'\n", "http://proxy:8080");
+    row("no user name", "http://:token@proxy:3128", "at http://:token@proxy:3128\n", "at http://:****@proxy:3128\n",
+        "http://proxy:3128");
+    row("unencoded / ? # in the password", "u:a/b?c#d@proxy:1", "in 'u:a/b?c#d@proxy:1'\n", "in 'u:****@proxy:1'\n",
+        "http://proxy:1");
+    row("echoed decoded and as Qt encodes it", "http://u:p%40ss%3Aw@proxy", "p@ss:w p%40ss:w p%40ss%3Aw\r",
+        "**** **** ****\r", "http://proxy");
+    row("a token as the user name", "https://tok3n@proxy:443", "Using tok3n\n", "Using ****\n", "https://proxy:443");
+    row("the header of curl's verbose mode", "http://u:secret@proxy:1", "> proxy-authorization: Basic AbC=\r\n",
+        "> proxy-authorization: ****\r\n", "http://proxy:1");
+    row("credentials of a proxy the launcher never saw", "socks5h://h:2", "via http://a:b%20c@h:1 and x:y@h:2\n",
+        "via http://a:****@h:1 and x:****@h:2\n", "socks5h://h:2");
+    row("ordinary output stays as it is", "http://u:secret@proxy:1", "pip @ file:///w/x.whl git@host:repo \xff\n",
+        "pip @ file:///w/x.whl git@host:repo \xff\n", "http://proxy:1");
+}
+
+void TestStudioEnv::proxySecretsAreMasked()
+{
+    QFETCH(QString, inherited);
+    QFETCH(QByteArray, line);
+    const QStringList secrets = proxy::environmentSecrets(inheritedFrom({QStringLiteral("https_proxy=") + inherited}));
+    QTEST(proxy::maskSecrets(line, secrets), "logged");
+    QTEST(proxy::displayName(inherited), "shown");
 }
 
 QTEST_GUILESS_MAIN(TestStudioEnv)
